@@ -25,10 +25,11 @@ constexpr std::uint32_t stack_size = 8192;
 constexpr std::uint32_t argument_save_area = 16;
 constexpr std::uint32_t largest_workspace = 12'590'296;
 
-// A boot keeps writing to lines that it has not written before. Its longest pause is a cache loop of 4 million
-// instructions, and the slowest boot there can be takes a fraction of the second figure.
+// What counts as a run-away. A boot keeps writing to lines that it has not written before, and its longest pause is a
+// cache loop of 4 million instructions. The largest kernel, if it does not compress at all, takes about 5 billion.
 constexpr std::uint64_t most_idle_instructions = 20'000'000;
-constexpr std::uint64_t most_instructions = 30'000'000'000;
+constexpr std::uint64_t most_instructions = 10'000'000'000;
+constexpr std::size_t most_operations = 2 * ram_size / line_size; // enough to flush all of RAM
 
 constexpr bool in_ram(std::uint32_t address) {
     return address - ram_start < ram_size;
@@ -139,8 +140,8 @@ private:
             take_stock();
             return end(Ending::breakpoint, "breakpoint");
         }
-        if (++instructions > deadline) {
-            return end(Ending::run_away, fmt::format("run-away at {:#010x} after {} instructions", pc, deadline));
+        if (++instructions > deadline || result.operations.size() > most_operations) {
+            return end(Ending::run_away, fmt::format("run-away at {:#010x} after {} instructions", pc, instructions));
         }
         if (phase != Phase::ended) {
             std::uint32_t word = 0;
@@ -235,7 +236,8 @@ private:
             result.kernel_extent = std::max(result.kernel_extent, end - kernel_address);
             return true;
         }
-        if (within(stack_top, stack_top + largest_workspace)) {
+        // Only the payload tells the workspace's size. But the decoder first sets all of it, upwards and without a gap.
+        if (within(stack_top, stack_top + std::min(result.workspace_extent + 1, largest_workspace))) {
             result.workspace_extent = std::max(result.workspace_extent, end - stack_top);
             return true;
         }

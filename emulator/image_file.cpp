@@ -42,11 +42,13 @@ std::vector<std::uint8_t> read_segment(const std::filesystem::path& path) {
     Elf32_Phdr segment{};
     require(read_at(file, be32toh(header.e_phoff), &segment, sizeof segment), "the file is cut short");
     require(be16toh(header.e_phnum) == 1 && be32toh(segment.p_type) == PT_LOAD &&
-                be32toh(segment.p_vaddr) == load_address && be32toh(header.e_entry) == load_address,
+                be32toh(segment.p_vaddr) == load_address && segment.p_paddr == segment.p_vaddr &&
+                be32toh(header.e_entry) == load_address,
             "not one segment that is loaded and entered at 0x80060000");
 
     const std::uint32_t size = be32toh(segment.p_filesz);
     require(size > 0 && size <= link_address - load_address, "the segment is empty or reaches past 0x81800000");
+    require(segment.p_memsz == segment.p_filesz, "the segment's sizes in the file and in memory differ");
     std::vector<std::uint8_t> bytes(size);
     require(read_at(file, be32toh(segment.p_offset), bytes.data(), size), "the file is cut short");
     return bytes;

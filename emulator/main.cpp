@@ -4,6 +4,8 @@
 #include <CLI/CLI.hpp>
 #include <fmt/core.h>
 
+#include <iostream>
+
 namespace {
 
 int boot_file(const std::string& image, const emulator::Setup& setup) try {
@@ -31,6 +33,6 @@ int main(int argc, char** argv) try {
     }
     return boot_file(image, setup);
 } catch (const std::exception& error) {
-    fmt::print(stderr, "velmora-boot: {}\n", error.what());
+    std::cerr << "velmora-boot: " << error.what() << '\n';
     return 1;
 }

@@ -7,13 +7,13 @@ using testing::HasSubstr;
 
 namespace {
 
-/// Runs `code` at the link address, with $s0 on the UART, $s1 on the kernel and $s2 on the code itself.
-emulator::Run run_assembly(const std::string& code) {
+/// Runs `code` with $s0 on the UART, $s1 on the kernel address and $s2 on the link address.
+emulator::Run run_assembly(const std::string& code, std::uint32_t entry = 0x81800000) {
     const Scratch scratch;
     scratch.write("code.s", bytes_of(".set noreorder; lui $s0, 0xb802; lui $s1, 0x8006; lui $s2, 0x8180\n" + code +
                                      "\nb .; nop\n"));
     scratch.must_run("mips-linux-gnu-as -mips32r2 code.s && mips-linux-gnu-objcopy -O binary -j .text a.out code");
-    return emulator::boot(scratch.read("code"), {.entry = 0x81800000});
+    return emulator::boot(scratch.read("code"), {.entry = entry});
 }
 
 } // namespace
@@ -31,7 +31,9 @@ TEST(Board, FaultsOnMisuse) {
         {"sw $0, -4($s1)", "write to 0x8005fffc"},
         {"sw $0, 0($s2)", "write to 0x81800000"},
         {"sw $0, 0xa0060000", "write to 0xa0060000"},
-        {"sw $0, 0x83000000", "write to 0x83000000"},
+        {"sw $0, 0x82000000", "write to 0x82000000"},
+        {"sw $0, 0x203c($s2)", "write to 0x8180203c"}, // the word below the stack's top
+        {"addiu $sp, $s2, 0x40; addiu $sp, -8", "leaves the stack"},
         {"cache 0x01, 0($s1)", "cache operation 0x1"},
         {"sw $0, 64($s1); jr $s1; nop", "line 0x80060040 written and not flushed"},
         {"sw $0, 0($s1); cache 0x15, 0($s1); jr $s1; nop", "not flushed"},
@@ -46,10 +48,13 @@ TEST(Board, FaultsOnMisuse) {
         EXPECT_EQ(run.ending, Ending::fault) << code;
         EXPECT_THAT(run.summary, HasSubstr(complaint)) << code;
     }
+    EXPECT_THAT(run_assembly("sw $0, 0x40($s2)", 0x80060000).summary, HasSubstr("write to 0x81800040"))
+        << "start-up may write no further than the globals";
 }
 
 TEST(Board, EndsALoopThatGetsNowhere) {
     EXPECT_EQ(run_assembly("1: sw $0, 0($s1); b 1b; nop").ending, Ending::run_away);
+    EXPECT_LT(run_assembly("1: sync; b 1b; sync").operations.size(), 5'000'000) << "the record must not eat the host";
 }
 
 TEST(Board, CountsInstructionsAndStackExactly) {

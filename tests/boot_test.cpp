@@ -89,4 +89,5 @@ TEST(Boot, ThePrintEnginesFatalStopNeverEnds) {
     const emulator::Run run = emulator::boot(patched(image, conversion, bytes_of("%257x")));
     EXPECT_EQ(run.ending, Ending::halted) << run.summary;
     EXPECT_THAT(run.console, testing::EndsWith("Starting kernel at fatal error in lp_Print!"));
+    EXPECT_EQ(operations_after_startup(run), flushes(0x80060000, 1)) << "the flush comes before the announcement";
 }

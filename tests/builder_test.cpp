@@ -60,7 +60,7 @@ TEST_F(Builder, GivesTheSameBytesWhateverTheNamesAndThePlace) {
         scratch.must_run(fmt::format("cd 'a b' && TMPDIR=. ./copy -o {0}.elf -- {0}", shell_word(name)));
         EXPECT_TRUE(same_bytes(scratch.read("a b/" + name + ".elf"), expected)) << name;
     }
-    scratch.must_run("cat good | (umask 027 && velmora-image /dev/stdin -o image)");
+    scratch.must_run("cat good | (umask 027 && env --ignore-signal=CHLD velmora-image /dev/stdin -o image)");
     EXPECT_TRUE(same_bytes(scratch.read("image"), expected));
     EXPECT_EQ(scratch.run("stat -c %a image").out, "640\n");
 }
@@ -108,6 +108,13 @@ TEST_F(Builder, AcceptsWhatIsAtEachLimitAndRefusesWhatIsBeyond) {
         expect_refusal("velmora-image beyond -o image " + limit.options, limit.words);
     }
     expect_refusal("velmora-image at -o image --ram-size 33554423", {"33554424", "33554423"});
+}
+
+TEST_F(Builder, WarnsOfAKernelThatWasNeverCompressed) {
+    scratch.write("raw", patched(sample_data(5000), 0, Bytes(1024)));
+    const Outcome outcome = scratch.run("velmora-image raw -o image");
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_THAT(outcome.err, HasSubstr("raw: warning: it unpacks to 0 bytes"));
 }
 
 TEST_F(Builder, RefusesWhatIsNoPayload) {

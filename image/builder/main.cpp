@@ -6,6 +6,7 @@
 
 #include <cctype>
 #include <charconv>
+#include <iostream>
 
 namespace {
 
@@ -29,6 +30,10 @@ std::string on_one_line(std::string_view text) {
         }
     }
     return line;
+}
+
+void complain(const std::string& text) {
+    std::cerr << "velmora-image: " << on_one_line(text) << '\n';
 }
 
 std::uint64_t parse_ram_size(std::string_view text) {
@@ -83,12 +88,16 @@ void make_image(const fs::path& input, const fs::path& output, std::uint64_t ram
     check_fit(payload, image, ram_size);
     write_file(output, wrap_in_elf(image.bytes));
     print_map(payload, image, ram_size);
+    if (value_of(payload.header.unpacked_size_low) == 0) { // within the limits, but a raw kernel's zeros read so too
+        complain(input.string() + ": warning: it unpacks to 0 bytes, so no kernel will start; is it a .lzma file?");
+    }
 }
 
 } // namespace
 
 int main(int argc, char** argv) try {
     std::signal(SIGXFSZ, SIG_IGN); // a limit on file sizes is to fail a write, not to kill us in the middle of one
+    std::signal(SIGCHLD, SIG_DFL); // if our caller ignores it, the linker's exit status would be lost
 
     std::string input;
     std::string output;
@@ -101,7 +110,8 @@ int main(int argc, char** argv) try {
         ->type_name("SIZE")
         ->capture_default_str();
     app.set_version_flag("--version", "velmora-image " VELMORA_VERSION);
-    app.footer("Example:\n"
+    app.footer("A PAYLOAD whose name begins with '-' goes last, behind '--'.\n\n"
+               "Example:\n"
                "  lzma_alone e vmlinux.bin vmlinux.lzma -lc1 -lp2 -pb2\n"
                "  velmora-image vmlinux.lzma -o velmora.elf --ram-size 64M");
     try {
@@ -112,9 +122,9 @@ int main(int argc, char** argv) try {
     make_image(input, output, parse_ram_size(ram_size));
     return 0;
 } catch (const CLI::ParseError& error) {
-    fmt::print(stderr, "velmora-image: {}; see --help\n", on_one_line(error.what()));
+    complain(std::string(error.what()) + "; see --help");
     return exit_usage;
 } catch (const std::exception& error) {
-    fmt::print(stderr, "velmora-image: {}\n", on_one_line(error.what()));
+    complain(error.what());
     return exit_refused;
 }
