@@ -19,6 +19,9 @@ constexpr std::uint32_t uart_thr = uart_address + 0x00;
 constexpr std::uint32_t uart_lsr = uart_address + 0x14;
 constexpr std::uint32_t lsr_thr_empty = 0x20;
 
+constexpr std::uint32_t hit_invalidate_i = 0x10;
+constexpr std::uint32_t hit_writeback_inv_d = 0x15;
+
 // The memory behind the image.
 constexpr std::uint32_t globals_size = 32;
 constexpr std::uint32_t stack_size = 8192;
@@ -92,6 +95,7 @@ private:
         set_register(9, setup.status);
         check(uc_emu_start(engine.get(), ram_start, ram_start + sizeof code, 0, 0));
 
+        // Garbage in every register but a0 to a3.
         for (std::uint32_t number = 1; number < 32; ++number) {
             set_register(number, number >= 4 && number < 8 ? setup.arguments[number - 4] : 0xdead0001 + number * 2);
         }
@@ -157,13 +161,13 @@ private:
         const auto cp0_register = word >> 11 & 31;
         const auto immediate = static_cast<std::uint32_t>(static_cast<std::int16_t>(word));
 
-        if ((word & 0xffe007ff) == 0x40000000) {
+        if ((word & 0xffe007ff) == 0x40000000) { // mfc0, select 0
             result.operations.push_back({Operation::read_cp0, cp0_register});
-        } else if ((word & 0xffe007ff) == 0x40800000) {
+        } else if ((word & 0xffe007ff) == 0x40800000) { // mtc0, select 0
             result.operations.push_back({Operation::write_cp0, cp0_register, get_register(rt)});
         } else if (word >> 26 == 0x10) {
             fault("coprocessor 0 is used for more than a plain read or write with select 0");
-        } else if (word >> 26 == 0x2f) {
+        } else if (word >> 26 == 0x2f) { // cache
             cache_operation(rt, get_register(rs) + immediate);
         } else if (word == 0x000000c0) {
             result.operations.push_back({Operation::ehb});
@@ -179,10 +183,10 @@ private:
     }
 
     void cache_operation(std::uint32_t code, std::uint32_t address) {
-        if (code == 0x15 && in_ram(address)) {
+        if (code == hit_writeback_inv_d && in_ram(address)) {
             caches.write_back_data(address);
             result.operations.push_back({Operation::writeback_inv_d, address});
-        } else if (code == 0x10 && in_ram(address)) {
+        } else if (code == hit_invalidate_i && in_ram(address)) {
             caches.invalidate_instructions(address);
             result.operations.push_back({Operation::invalidate_i, address});
         } else {
@@ -201,7 +205,7 @@ private:
         if (address != uart_lsr || size != 4) {
             return fault(fmt::format("a {}-byte read of {:#010x}, which is neither RAM nor all of LSR", size, address));
         }
-        // The other bits contradict the one that counts.
+        // The other bits say the opposite, so a loader that tests the wrong one is caught.
         lsr = uart_busy_reads > 0 ? 0xff & ~lsr_thr_empty : lsr_thr_empty;
         uart_busy_reads -= uart_busy_reads > 0 ? 1 : 0;
     }
