@@ -46,8 +46,8 @@ void check(uc_err error) {
 
 class Board {
 public:
-    Board(std::span<const std::uint8_t> segment, const Setup& wanted)
-        : setup(wanted), uart_busy_reads(setup.uart_busy_reads),
+    Board(std::span<const std::uint8_t> segment, Setup wanted)
+        : setup(std::move(wanted)), uart_busy_reads(setup.uart_busy_reads),
           globals_start((link_address + static_cast<std::uint32_t>(segment.size()) + line_size - 1) & -line_size),
           stack_top(globals_start + globals_size + stack_size) {
         power_on();
@@ -219,6 +219,7 @@ private:
                 return fault("THR is written while the UART is busy");
             }
             result.console += static_cast<char>(value);
+            setup.terminal(result.console.back());
             uart_busy_reads = setup.uart_busy_reads;
         } else if (!claim(address, address + static_cast<std::uint32_t>(size))) {
             fault(fmt::format("a {}-byte write to {:#010x}, outside the loader's regions", size, address));
@@ -251,6 +252,9 @@ private:
     void hand_off() {
         if (pc != kernel_address) {
             return fault("the loader jumps below itself, but not to the kernel's first byte");
+        }
+        if (result.kernel_extent == 0) {
+            return fault("the loader jumps to the kernel's address with no byte of a kernel written");
         }
         for (std::uint32_t line = kernel_address; line < link_address; line += line_size) {
             if (!caches.executable(line)) {

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -23,6 +24,9 @@ struct Setup {
     std::uint32_t uart_busy_reads = 3; ///< reads of LSR that show THR full, at the start and after each byte
     std::uint32_t breakpoint = 0;
     bool run_kernel = false; ///< go on past the hand-off, until the kernel halts
+
+    /// Gets each byte as the UART sends it. Called from within the engine, so it must not throw.
+    std::function<void(char)> terminal = [](char) {};
 };
 
 enum class Ending { kernel_entered, halted, fault, run_away, breakpoint };
@@ -54,7 +58,8 @@ struct Run {
     std::uint32_t workspace_extent = 0; ///< likewise from the stack's top
 };
 
-/// Loads `segment` and runs it. Always returns, whatever the code does.
+/// Loads `segment` and runs it. Returns even if the code never ends, but Unicorn aborts the process on a few words
+/// that only damaged code holds, such as a branch in a delay slot.
 Run boot(std::span<const std::uint8_t> segment, const Setup& setup = {});
 
 } // namespace emulator

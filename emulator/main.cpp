@@ -11,7 +11,7 @@ namespace {
 int boot_file(const std::string& image, const emulator::Setup& setup) try {
     const emulator::Run run = emulator::boot(emulator::read_segment(image), setup);
     const bool at_line_start = run.console.empty() || run.console.ends_with('\n');
-    fmt::print("{}{}velmora-boot: {}\n", run.console, at_line_start ? "" : "\n", run.summary);
+    fmt::print("{}velmora-boot: {}\n", at_line_start ? "" : "\n", run.summary);
     return run.ending == emulator::Ending::kernel_entered ? 0 : 1;
 } catch (const std::runtime_error& error) {
     throw std::runtime_error(image + ": " + error.what());
@@ -21,7 +21,7 @@ int boot_file(const std::string& image, const emulator::Setup& setup) try {
 
 int main(int argc, char** argv) try {
     std::string image;
-    emulator::Setup setup;
+    emulator::Setup setup{.terminal = [](char byte) { std::cout << byte << std::flush; }};
 
     CLI::App app("Boots an image on an emulated board, as far as the jump into the kernel.", "velmora-boot");
     app.add_option("IMAGE", image, "An ELF file made by velmora-image")->required();

@@ -69,19 +69,33 @@ TEST(Board, CountsInstructionsAndStackExactly) {
 TEST(BootProgram, PrintsTheConsoleAndHowTheRunEnded) {
     const Scratch scratch;
     scratch.write("cut", blank_payload(13));
-    scratch.must_run("velmora-image cut -o bad && velmora-image -o good " + shell_word(SAMPLE_PAYLOAD));
+    scratch.write("marker", with_unpacked_size(compress({}, "-eos"), 100)); // ends before its first byte
+    scratch.must_run("velmora-image cut -o bad && velmora-image marker -o empty && velmora-image -o good " +
+                     shell_word(SAMPLE_PAYLOAD));
+    const std::string no_kernel = ".*80060000...\n\r\n\r\nvelmora-boot: fault [^\n]*no byte of a kernel written\n";
     const std::string entered = "\nvelmora-boot: kernel entered at 0x80060000 with a0-a3 a0a0a0a0 a1a1a1a1 a2a2a2a2 "
                                 "a3a3a3a3 after [0-9]+ instructions and [0-9]+ bytes of stack\n";
     const std::tuple<std::string, int, std::string> cases[] = {
-        {"good", 0, ".*80060000...\n\r\n\r" + entered},
+        {"good", 0, "\n\r\n\rVelmora[^V]*Velmora authors[^V]*80060000...\n\r\n\r" + entered},
         {"good --run-kernel", 0, ".*Sample kernel: a0 to a3 are a0a0a0a0 a1a1a1a1 a2a2a2a2 a3a3a3a3\r" + entered},
         {"bad", 1, ".*System halted!\n\r\nvelmora-boot: halted at [^\n]*\n"},
+        {"empty", 1, no_kernel},
+        {"empty --run-kernel", 1, no_kernel},
     };
     for (const auto& [arguments, status, output] : cases) {
         const Outcome outcome = scratch.run("velmora-boot " + arguments);
         EXPECT_EQ(outcome.status, status);
         EXPECT_THAT(outcome.out, testing::MatchesRegex(output));
     }
+}
+
+TEST(BootProgram, ShowsTheConsoleWhileTheKernelIsStillBeingDecoded) {
+    const Scratch scratch;
+    scratch.write("slow", blank_payload(1'000'000, room_below_loader));
+    scratch.must_run("velmora-image slow -o image && mkfifo pipe");
+    // The 100th byte lies in the line that stays open for the many seconds of decoding.
+    const Outcome outcome = scratch.run("velmora-boot image >pipe & { head -c 100; kill -KILL $!; cat; } <pipe");
+    EXPECT_THAT(outcome.out, testing::MatchesRegex(".*\rDecompressing [kernel. ]*"));
 }
 
 TEST(BootProgram, RefusesWhatIsNoImage) {

@@ -54,7 +54,11 @@ TEST(Boot, FlushesEachLineOfTheDeclaredSizeOnceWithNoBarrier) {
                                                              {64, 2}, {65, 3}, {1000, 32}};
     for (const auto& [size, lines] : cases) {
         const emulator::Run run = boot(with_unpacked_size(payload, size));
-        expect_kernel(run, ByteView(kernel).first(std::min(size, 65U)));
+        if (size == 0) { // the loader jumps all the same; it is the board that objects
+            EXPECT_THAT(run.summary, testing::HasSubstr("no byte of a kernel written"));
+        } else {
+            expect_kernel(run, ByteView(kernel).first(std::min(size, 65U)));
+        }
         EXPECT_EQ(operations_after_startup(run), flushes(0x80060000, lines)) << size;
         EXPECT_EQ(run.console, ""s + banner + success);
     }

@@ -9,6 +9,8 @@ using testing::HasSubstr;
 
 namespace {
 
+constexpr const char* how_to_compress = "lzma_alone e vmlinux.bin vmlinux.lzma -lc1 -lp2 -pb2\n";
+
 class Builder : public testing::Test {
 protected:
     Builder() {
@@ -63,6 +65,8 @@ TEST_F(Builder, GivesTheSameBytesWhateverTheNamesAndThePlace) {
     scratch.must_run("cat good | (umask 027 && env --ignore-signal=CHLD velmora-image /dev/stdin -o image)");
     EXPECT_TRUE(same_bytes(scratch.read("image"), expected));
     EXPECT_EQ(scratch.run("stat -c %a image").out, "640\n");
+    scratch.must_run("TMPDIR=/dev/shm velmora-image good -o far"); // a file system of its own
+    EXPECT_TRUE(same_bytes(scratch.read("far"), expected));
 }
 
 TEST_F(Builder, PrintsTheMemoryMap) {
@@ -78,6 +82,20 @@ TEST_F(Builder, PrintsTheMemoryMap) {
     }
 }
 
+TEST_F(Builder, AMapThatCannotBePrintedIsNoRefusal) {
+    scratch.must_run("mkfifo pipe");
+    for (const std::string command :
+         {"velmora-image good -o image >/dev/full", "stdbuf -oL velmora-image good -o image >/dev/full",
+          "velmora-image good -o image 3<>pipe >pipe 3<&-"}) { // a pipe with no reader
+        SCOPED_TRACE(command);
+        scratch.write("image", earlier);
+        const Outcome outcome = scratch.run(command);
+        EXPECT_EQ(outcome.status, 0);
+        EXPECT_THAT(outcome.err, HasSubstr("image: warning: the image is written"));
+        EXPECT_TRUE(same_bytes(scratch.read("image"), builder::wrap_in_elf(linked.bytes)));
+    }
+}
+
 TEST_F(Builder, AcceptsWhatIsAtEachLimitAndRefusesWhatIsBeyond) {
     struct Limit {
         Bytes at;
@@ -86,18 +104,24 @@ TEST_F(Builder, AcceptsWhatIsAtEachLimitAndRefusesWhatIsBeyond) {
         std::vector<std::string> words;
     };
     const std::size_t fills_32m = 0x800000 - 32 - 8192 - 31'968 - loader_size; // leaves 8 bytes
+    const auto opening = [](const Bytes& bytes) { return patched(blank_payload(20), 0, bytes); };
     const Limit limits[] = {
         {blank_payload(13), blank_payload(12), "", {"12 bytes", "13"}},
         {blank_payload(20, 1, 224), blank_payload(20, 1, 225), "--ram-size 64M", {"no .lzma file", "225"}},
+        {opening({127, 'E', 'L', 'G'}), opening({127, 'E', 'L', 'F'}), "", {"an ELF file"}},
+        {opening({31, 0x8b, 9}), opening({31, 0x8b, 8}), "", {"a gzip file"}},
+        {blank_payload(20, 1), blank_payload(20, 0), "", {"unpacks to 0 bytes"}},
         {patched(blank_payload(20, room_below_loader), 9, Bytes(4, 0xff)),
          blank_payload(20, room_below_loader + 1),
          "",
-         {"24772609", "24772608"}},
+         {"24772609", "24772608", "no .lzma file", how_to_compress}},
         {blank_payload(room_below_loader - loader_size),
          blank_payload(room_below_loader - loader_size + 1),
          "--ram-size 1G",
          {"24772609", "24772608"}},
         {blank_payload(fills_32m), blank_payload(fills_32m + 1), "", {"33554456", "33554432", "--ram-size"}},
+        {blank_payload(20, 1, 4 * 45 + 8), blank_payload(20, 1, 4 * 9 + 8), "", {"--ram-size"}}, // pb 4, then lp 4
+        {blank_payload(fills_32m), blank_payload(fills_32m + 1), "--ram-size 32768K", {"33554456", "33554432"}},
         {blank_payload(fills_32m), blank_payload(fills_32m + 1), "--ram-size 33554424", {"33554456", "33554424"}},
     };
     for (Limit limit : limits) {
@@ -110,22 +134,21 @@ TEST_F(Builder, AcceptsWhatIsAtEachLimitAndRefusesWhatIsBeyond) {
     expect_refusal("velmora-image at -o image --ram-size 33554423", {"33554424", "33554423"});
 }
 
-TEST_F(Builder, WarnsOfAKernelThatWasNeverCompressed) {
-    scratch.write("raw", patched(sample_data(5000), 0, Bytes(1024)));
-    const Outcome outcome = scratch.run("velmora-image raw -o image");
-    EXPECT_EQ(outcome.status, 0);
-    EXPECT_THAT(outcome.err, HasSubstr("raw: warning: it unpacks to 0 bytes"));
-}
-
 TEST_F(Builder, RefusesWhatIsNoPayload) {
     scratch.must_run("mkdir folder && xz <good >k.xz && xz --format=lzma <good >k.lzma && truncate -s 30000000 long");
+    scratch.write("raw", patched(sample_data(5000), 0, Bytes(1024)));
+    scratch.must_run("gzip <raw >k.gz && velmora-image good -o k.elf && truncate -s 30000000 k.elf");
     const std::pair<const char*, std::vector<std::string>> cases[] = {
         {"missing", {"missing: ", "No such file"}},
         {"'line\nfeed'", {"line\\nfeed: "}},
         {"folder", {"folder: ", "Is a directory"}},
         {"/dev/null", {"/dev/null: ", "0 bytes"}},
         {"k.xz", {"k.xz: ", "no .lzma file", "253"}},
-        {"k.lzma", {"k.lzma: ", "not given", "lzma_alone e vmlinux.bin vmlinux.lzma -lc1 -lp2 -pb2"}},
+        {"k.lzma", {"k.lzma: ", "not given", how_to_compress}},
+        {"raw", {"raw: ", "raw kernel", how_to_compress}},
+        {"k.gz", {"k.gz: ", "a gzip file", how_to_compress}},
+        {"k.elf",
+         {"k.elf: ", "an ELF file", "objcopy -O binary", how_to_compress}}, // too long too, as a vmlinux may be
         {"long", {"long: ", "30000000", "24772608"}},
         {"/dev/zero", {"/dev/zero: ", "at least 24772608"}},
     };
@@ -165,9 +188,13 @@ TEST_F(Builder, ReportsALinkerThatIsMissingOrFails) {
 }
 
 TEST_F(Builder, CleansUpWhenItIsStoppedDuringTheLink) {
-    const Outcome outcome = scratch.run(with_linker("kill -TERM $PPID") + "velmora-image good -o image; exit $?");
-    EXPECT_EQ(outcome.status, 128 + SIGTERM);
-    EXPECT_EQ(scratch.read("image"), earlier);
+    for (const int number : {SIGHUP, SIGINT, SIGQUIT, SIGTERM}) {
+        // Tests that run in the background inherit some of these as ignored.
+        const Outcome outcome = scratch.run("ulimit -c 0; " + with_linker(fmt::format("kill -{} $PPID", number)) +
+                                            "env --default-signal velmora-image good -o image; exit $?");
+        EXPECT_EQ(outcome.status, 128 + number);
+        EXPECT_EQ(scratch.read("image"), earlier);
+    }
 }
 
 TEST_F(Builder, ExplainsItsCommandLine) {

@@ -10,6 +10,20 @@ namespace {
 
 constexpr const char* how_to_compress = "compress with: lzma_alone e vmlinux.bin vmlinux.lzma -lc1 -lp2 -pb2";
 
+/// These formats open with a valid properties byte, and what stands in the place of the size often fits too.
+void check_signature(const std::filesystem::path& file, ByteView bytes) {
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    if (text.starts_with("\177ELF")) {
+        throw Refusal(file, fmt::format("this seems to be an ELF file, not a .lzma file; make a raw kernel with: "
+                                        "mips-linux-gnu-objcopy -O binary vmlinux vmlinux.bin; then {}",
+                                        how_to_compress));
+    }
+    if (text.starts_with("\x1f\x8b\x08")) {
+        throw Refusal(
+            file, fmt::format("this seems to be a gzip file, not a .lzma file; unpack it, then {}", how_to_compress));
+    }
+}
+
 void check_header(const std::filesystem::path& file, const PayloadHeader& header) {
     if (header.properties >= properties_limit) {
         throw Refusal(file, fmt::format("this is no .lzma file: its properties byte is {}, but must be below {}; {}",
@@ -22,8 +36,9 @@ void check_header(const std::filesystem::path& file, const PayloadHeader& header
                                         MAX_KERNEL_SIZE, how_to_compress));
     }
     if (unpacked_size > MAX_KERNEL_SIZE) {
-        throw Refusal(file, fmt::format("the kernel unpacks to {} bytes, but only {} fit below the loader",
-                                        unpacked_size, MAX_KERNEL_SIZE));
+        throw Refusal(file, fmt::format("the kernel unpacks to {} bytes, but only {} fit below the loader; "
+                                        "or this is no .lzma file at all, in which case {}",
+                                        unpacked_size, MAX_KERNEL_SIZE, how_to_compress));
     }
 }
 
@@ -36,6 +51,7 @@ Payload read_payload(const std::filesystem::path& file) {
                                         payload.bytes.size(), sizeof payload.header));
     }
     std::memcpy(&payload.header, payload.bytes.data(), sizeof payload.header);
+    check_signature(file, payload.bytes);
     check_header(file, payload.header);
 
     if (payload.bytes.size() == MAX_IMAGE_SIZE) { // no room for the loader, whether or not more follows
@@ -43,6 +59,11 @@ Payload read_payload(const std::filesystem::path& file) {
             is_regular_file(file) ? fmt::format("{}", file_size(file)) : fmt::format("at least {}", MAX_IMAGE_SIZE);
         throw Refusal(file, fmt::format("the payload has {} bytes, but loader and payload together may take only {}",
                                         size, MAX_IMAGE_SIZE));
+    }
+    if (value_of(payload.header.unpacked_size_low) == 0) { // the loader would decode nothing and enter itself
+        throw Refusal(file, fmt::format("it unpacks to 0 bytes, so this seems to be a raw kernel, not a .lzma file "
+                                        "that holds one; {}",
+                                        how_to_compress));
     }
     return payload;
 }

@@ -5,7 +5,9 @@
 #include <fmt/core.h>
 
 #include <cctype>
+#include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <iostream>
 
 namespace {
@@ -59,16 +61,16 @@ void check_output(const fs::path& output, const fs::path& payload) {
     }
 }
 
-void print_map(const Payload& payload, const RawImage& image, std::uint64_t ram_size) {
+std::string format_map(const Payload& payload, const RawImage& image, std::uint64_t ram_size) {
+    std::string map = fmt::format("{:<10} {:<10} {:<10} {:>9} {:>9}\n", "region", "from", "to", "bytes", "room left");
     const auto at = [&](const char* symbol) { return image.symbols.at(symbol); };
-    const auto row = [](const char* name, std::uint32_t start, std::uint32_t end, const std::string& room = "") {
-        fmt::print("{:<10} {:#010x} {:#010x} {:>9}{}\n", name, start, end, end - start, room);
+    const auto row = [&](const char* name, std::uint32_t start, std::uint32_t end, const std::string& room = "") {
+        map += fmt::format("{:<10} {:#010x} {:#010x} {:>9}{}\n", name, start, end, end - start, room);
     };
     const auto left = [](std::uint64_t bytes, const char* where) { return fmt::format(" {:>9} {}", bytes, where); };
     const std::uint32_t kernel_size = value_of(payload.header.unpacked_size_low);
     const std::uint32_t end = workspace_end(payload, image);
 
-    fmt::print("{:<10} {:<10} {:<10} {:>9} {:>9}\n", "region", "from", "to", "bytes", "room left");
     row("image", LOAD_ADDRESS, LOAD_ADDRESS + at("payload_end") - LINK_ADDRESS,
         left(MAX_IMAGE_SIZE - image.bytes.size(), "below the loader"));
     row("kernel", KERNEL_ADDRESS, KERNEL_ADDRESS + kernel_size,
@@ -79,6 +81,7 @@ void print_map(const Payload& payload, const RawImage& image, std::uint64_t ram_
     row("globals", at("globals_start"), at("globals_end"));
     row("stack", at("globals_end"), at("stack_top"));
     row("workspace", at("probability_workspace"), end, left(ram_size - (end - RAM_START), "in RAM"));
+    return map;
 }
 
 void make_image(const fs::path& input, const fs::path& output, std::uint64_t ram_size) {
@@ -86,10 +89,14 @@ void make_image(const fs::path& input, const fs::path& output, std::uint64_t ram
     const Payload payload = read_payload(input);
     const RawImage image = link_loader(payload.bytes);
     check_fit(payload, image, ram_size);
+    const std::string map = format_map(payload, image, ram_size);
     write_file(output, wrap_in_elf(image.bytes));
-    print_map(payload, image, ram_size);
-    if (value_of(payload.header.unpacked_size_low) == 0) { // within the limits, but a raw kernel's zeros read so too
-        complain(input.string() + ": warning: it unpacks to 0 bytes, so no kernel will start; is it a .lzma file?");
+
+    // The earlier image is gone now, so nothing from here on may pass for a refusal.
+    std::signal(SIGPIPE, SIG_IGN);
+    if (!(std::cout << map << std::flush)) {
+        complain(fmt::format("{}: warning: the image is written, but its map cannot be printed: {}", output.string(),
+                             std::strerror(errno)));
     }
 }
 
