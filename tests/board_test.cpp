@@ -76,6 +76,7 @@ TEST(BootProgram, PrintsTheConsoleAndHowTheRunEnded) {
     const std::string entered = "\nvelmora-boot: kernel entered at 0x80060000 with a0-a3 a0a0a0a0 a1a1a1a1 a2a2a2a2 "
                                 "a3a3a3a3 after [0-9]+ instructions and [0-9]+ bytes of stack\n";
     const std::tuple<std::string, int, std::string> cases[] = {
+        // No further V: the banner must show only once.
         {"good", 0, "\n\r\n\rVelmora[^V]*Velmora authors[^V]*80060000...\n\r\n\r" + entered},
         {"good --run-kernel", 0, ".*Sample kernel: a0 to a3 are a0a0a0a0 a1a1a1a1 a2a2a2a2 a3a3a3a3\r" + entered},
         {"bad", 1, ".*System halted!\n\r\nvelmora-boot: halted at [^\n]*\n"},

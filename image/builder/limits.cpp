@@ -60,7 +60,8 @@ Payload read_payload(const std::filesystem::path& file) {
         throw Refusal(file, fmt::format("the payload has {} bytes, but loader and payload together may take only {}",
                                         size, MAX_IMAGE_SIZE));
     }
-    if (value_of(payload.header.unpacked_size_low) == 0) { // the loader would decode nothing and enter itself
+    // The loader would enter itself. This comes last, as compressing is no remedy for a raw kernel that is too long.
+    if (value_of(payload.header.unpacked_size_low) == 0) {
         throw Refusal(file, fmt::format("it unpacks to 0 bytes, so this seems to be a raw kernel, not a .lzma file "
                                         "that holds one; {}",
                                         how_to_compress));
